@@ -23,7 +23,12 @@ void onFatalError(j_common_ptr info)
     std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->escape, 1);
 }
 
-void ignoreMessage(j_common_ptr, int) {}
+// Counts warnings (level -1) without printing them.
+void countWarning(j_common_ptr info, int level)
+{
+    if (level < 0)
+        ++info->err->num_warnings;
+}
 
 // Holds nothing with a destructor between setjmp and longjmp.
 bool decodeInto(QByteArrayView data, QImage &image)
@@ -32,7 +37,7 @@ bool decodeInto(QByteArrayView data, QImage &image)
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = onFatalError;
-    errors.base.emit_message = ignoreMessage;
+    errors.base.emit_message = countWarning;
     if (setjmp(errors.escape)) {
         jpeg_destroy_decompress(&info);
         return false;

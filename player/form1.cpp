@@ -78,7 +78,7 @@ void Form1::load()
             m_runtime.error(QStringLiteral("%1 holds no picture").arg(holderName(entry + 1)));
         frames[static_cast<std::size_t>(entry)] = picture;
         if (entry == 0)
-            show(0);
+            showFrame(0);
         else
             m_runtime.processEvents();
     }
@@ -90,7 +90,7 @@ void Form1::pass()
     const int entry = frameIndex(*this);
     if (entry < 0 || entry >= kFrameCount)
         m_runtime.error(QStringLiteral("frame index %1 out of range").arg(entry));
-    show(entry);
+    showFrame(entry);
 }
 
 void Form1::delay()
@@ -99,7 +99,7 @@ void Form1::delay()
     m_runtime.processEvents();
 }
 
-void Form1::show(int entry)
+void Form1::showFrame(int entry)
 {
     if (!Picture1->setPicture(frames[static_cast<std::size_t>(entry)]))
         m_runtime.error(QStringLiteral("Picture1 could not show frame %1").arg(entry));
@@ -151,7 +151,7 @@ bool Form1::event(QEvent *event)
     // activated again.
     if (event->type() == QEvent::WindowActivate && !m_mainRoutineStarted) {
         m_mainRoutineStarted = true;
-        QMetaObject::invokeMethod(this, &Form1::mainRoutine, Qt::QueuedConnection);
+        m_runtime.startMainRoutine(this, [this] { mainRoutine(); });
     }
     return QWidget::event(event);
 }

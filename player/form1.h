@@ -60,7 +60,7 @@ protected:
 
 private:
     void endSequence();
-    void show(int entry);
+    void showFrame(int entry);
 
     std::array<QPixmap, kFrameCount> frames;
     Runtime &m_runtime;

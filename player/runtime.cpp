@@ -8,6 +8,11 @@
 
 namespace player {
 
+void QtRuntime::startMainRoutine(QObject *window, std::function<void()> routine)
+{
+    QMetaObject::invokeMethod(window, std::move(routine), Qt::QueuedConnection);
+}
+
 void QtRuntime::processEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);

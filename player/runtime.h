@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace player {
 
 // The few services the window needs from the process it runs in.  The
@@ -10,6 +14,10 @@ namespace player {
 class Runtime {
 public:
     virtual ~Runtime() = default;
+
+    // Runs the main routine from the event loop, after the dispatch that
+    // asks for it has finished.
+    virtual void startMainRoutine(QObject *window, std::function<void()> routine) = 0;
 
     // Dispatches what is pending for the window, once, without waiting.
     virtual void processEvents() = 0;
@@ -23,6 +31,7 @@ public:
 
 class QtRuntime final : public Runtime {
 public:
+    void startMainRoutine(QObject *window, std::function<void()> routine) override;
     void processEvents() override;
     [[noreturn]] void end() override;
     [[noreturn]] void error(const QString &message) override;
