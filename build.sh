@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian 12), builds, and then runs the viewer
+# (`./build.sh run`) or every test (`./build.sh test`).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+# To build: compiler, CMake, Qt 6 Widgets, libjpeg.
+build_packages=(g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev)
+# To test: a real X server driven from outside, screenshots, the window's
+# properties read back, and the desktop entry checked.
+test_packages=(xvfb xauth xdotool imagemagick x11-utils desktop-file-utils feh)
+
+install_missing() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+    local sudo=()
+    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    echo "build.sh: installing ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update -qq || { echo "build.sh: apt-get update failed" >&2; exit 1; }
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
+        || { echo "build.sh: could not install ${missing[*]}" >&2; exit 1; }
+}
+
+build() {
+    local werror=OFF
+    [[ -n ${CI:-} ]] && werror=ON
+    cmake -S . -B build -G Ninja -DQUIMBRELAX_WERROR="$werror" >/dev/null
+    cmake --build build
+}
+
+case "${1:-}" in
+run)
+    install_missing "${build_packages[@]}"
+    build
+    exec build/quimbrelax
+    ;;
+test)
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    build
+    ctest --test-dir build --output-on-failure --timeout 600 -j "$(nproc)"
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
