@@ -6,9 +6,10 @@ cd "$(dirname "$0")"
 
 # To build: compiler, CMake, Qt 6 Widgets, libjpeg.
 build_packages=(g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev)
-# To test: a real X server driven from outside, screenshots, the window's
-# properties read back, and the desktop entry checked.
-test_packages=(xvfb xauth xdotool imagemagick x11-utils desktop-file-utils feh)
+# To test: a real X server driven from outside (Xlib for screenshots and
+# close requests), the window's properties read back, the desktop entry
+# checked, the Debian package built; feh is the start-up benchmark's yardstick.
+test_packages=(xvfb xauth xdotool imagemagick x11-utils libx11-dev desktop-file-utils dpkg-dev file feh)
 
 install_missing() {
     local missing=() package
