@@ -42,6 +42,10 @@ test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     build
     ctest --test-dir build --output-on-failure --timeout 600 -j "$(nproc)"
+    # The in-process tests again, under AddressSanitizer and UBSan.
+    cmake -S . -B build-asan -G Ninja -DQUIMBRELAX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build-asan --target quimbrelax_inprocess_tests
+    ctest --test-dir build-asan -L inprocess --output-on-failure --timeout 600 -j "$(nproc)"
     ;;
 *)
     echo "usage: $0 run|test" >&2
