@@ -1,0 +1,67 @@
+// The window as the X server sees it, and the first frame it shows.
+#include "xsession.h"
+
+#include <QTest>
+
+using namespace e2e;
+
+class TestE2eWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstFrame();
+    void captionAndSize();
+
+private:
+    std::unique_ptr<XSession> m_session;
+};
+
+void TestE2eWindow::init()
+{
+    m_session = std::make_unique<XSession>();
+    QVERIFY2(m_session->start(), qPrintable(m_session->failure()));
+}
+
+void TestE2eWindow::cleanup()
+{
+    m_session.reset();
+}
+
+void TestE2eWindow::firstFrame()
+{
+    // Frame 0 appears while the table loads and frame 1 a moment later; a
+    // slow machine may let a few more pass before the first screenshot.
+    constexpr int kLastEarlyFrame = 3;
+    const FrameMatch first = [&] {
+        FrameMatch match;
+        const auto started = std::chrono::steady_clock::now();
+        while (match.entry < 0 && std::chrono::steady_clock::now() - started < kReactionDeadline)
+            match = m_session->shownFrame();
+        return match;
+    }();
+    QVERIFY2(first.entry >= 0 && first.entry <= kLastEarlyFrame,
+             qPrintable(QStringLiteral("entry %1, distance %2, runner-up %3")
+                            .arg(first.entry)
+                            .arg(first.distance)
+                            .arg(first.runnerUpDistance)));
+    QVERIFY(m_session->programRunning());
+}
+
+void TestE2eWindow::captionAndSize()
+{
+    const QByteArray caption("Kvo Quimbrelax      SpaceBar:NextLift   +-/*mouse     ESC to Quit");
+    QCOMPARE(m_session->windowProperty("WM_NAME"), caption);
+    QCOMPARE(m_session->windowProperty("_NET_WM_NAME"), caption);
+    QCOMPARE(m_session->windowSize(), QSize(512, 384));
+    // Minimum and maximum alike: no window manager lets it be resized.
+    const SizeHints hints = m_session->sizeHints();
+    QVERIFY(hints.hasMinimum);
+    QVERIFY(hints.hasMaximum);
+    QCOMPARE(hints.minimum, QSize(512, 384));
+    QCOMPARE(hints.maximum, QSize(512, 384));
+}
+
+QTEST_GUILESS_MAIN(TestE2eWindow)
+#include "tst_e2e_window.moc"
