@@ -183,6 +183,21 @@ bool XSession::start()
     return startServer() && startProgram() && findWindow();
 }
 
+bool XSession::startPlaying()
+{
+    if (!start())
+        return false;
+    const auto started = std::chrono::steady_clock::now();
+    while (shownFrame().entry < 1) {
+        if (pastDeadline(started, kWindowDeadline)) {
+            m_failure = QStringLiteral("the window shows no frame after the first");
+            return false;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return true;
+}
+
 bool XSession::startServer()
 {
     m_server.setProgram(QStringLiteral("Xvfb"));
@@ -341,9 +356,10 @@ bool XSession::xdotool(const QStringList &arguments)
     return true;
 }
 
-bool XSession::key(const QString &keysym)
+bool XSession::key(const QStringList &keysyms)
 {
-    return xdotool({QStringLiteral("key"), QStringLiteral("--window"), QString::number(m_window), keysym});
+    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--window"), QString::number(m_window)}
+                   + keysyms);
 }
 
 bool XSession::moveTo(QPoint windowPixel)
@@ -453,6 +469,13 @@ std::optional<int> XSession::waitForStill(Duration still, Duration deadline)
         std::this_thread::sleep_for(kPollInterval);
     }
     return std::nullopt;
+}
+
+std::optional<int> XSession::standStill()
+{
+    if (!key(QStringLiteral("slash")))
+        return std::nullopt;
+    return waitForStill();
 }
 
 QList<int> XSession::watch(Duration duration)

@@ -75,6 +75,9 @@ public:
     // Starts the server and the program and waits for the program's window.
     // On failure returns false and says why in failure().
     bool start();
+    // start(), then waits until the loop runs: keys typed while the frames
+    // load are overwritten by the start values.
+    bool startPlaying();
     QString failure() const { return m_failure; }
 
     QProcess &program() { return m_program; }
@@ -91,7 +94,8 @@ public:
 
     // Input through xdotool; false when xdotool fails.
     bool xdotool(const QStringList &arguments);
-    bool key(const QString &keysym);
+    bool key(const QString &keysym) { return key(QStringList{keysym}); }
+    bool key(const QStringList &keysyms);
     bool moveTo(QPoint windowPixel);
     bool moveToInner(QPoint innerPixel) { return moveTo(innerPixel + kShownTopLeft); }
     // Somewhere on the screen outside the window.
@@ -109,6 +113,8 @@ public:
     int waitForAnyFrame(Duration deadline = kReactionDeadline);
     // Polls until one frame has stayed on screen for `still`; nothing at the deadline.
     std::optional<int> waitForStill(Duration still = kStillTime, Duration deadline = 3 * kReactionDeadline);
+    // "/" and the frame it stands still at.
+    std::optional<int> standStill();
     // The recognised frames over `duration`, each change once.
     QList<int> watch(Duration duration);
 
