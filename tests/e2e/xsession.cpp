@@ -25,7 +25,6 @@ namespace e2e {
 
 namespace {
 
-constexpr QSize kScreenSize{1024, 768}; // pixels
 constexpr Duration kServerStartDeadline = 20s;
 constexpr Duration kWindowDeadline = 30s;
 constexpr Duration kXdotoolDeadline = 20s;

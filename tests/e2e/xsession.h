@@ -23,6 +23,8 @@ namespace e2e {
 using namespace std::chrono_literals;
 using Duration = std::chrono::milliseconds;
 
+inline constexpr QSize kScreenSize{1024, 768}; // pixels, the X server's one screen
+
 // The part of the window that shows a frame: the picture area's inner area,
 // cut off by the window's bottom edge.
 inline constexpr QPoint kShownTopLeft{2, 2}; // window pixels
