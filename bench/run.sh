@@ -47,9 +47,12 @@ with_xvfb() {
 }
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+echo "Load average before the runs: $(cut -d" " -f1-3 /proc/loadavg)"
 echo
 with_xvfb "$build/bench/startup_bench" "$build/quimbrelax" pictures "$startup_runs"
 echo
+# The server's process id is known only inside with_xvfb.
+# shellcheck disable=SC2016
 with_xvfb bash -c 'bench/cpu.sh "$1" "$SERVER"' cpu "$build/quimbrelax"
 echo
 QT_QPA_PLATFORM=offscreen "$build/bench/loop_bench" || { echo "run.sh: loop_bench (offscreen) failed" >&2; exit 1; }
