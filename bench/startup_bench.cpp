@@ -52,9 +52,9 @@ constexpr int kRegionHeight = player::kFrameSize.height() - 2 * player::kPicture
 constexpr int kBands = 6;
 constexpr int kBandRows = 16;
 // Mean absolute difference per colour channel (0..255) under which the
-// region counts as showing the picture.  Two JPEG decoders differ by a
-// level or two; a black or empty window or a neighbouring frame differs by
-// about twenty.
+// region counts as showing the picture.  Two JPEG decoders differ by about
+// one level; in these bands the next frame differs by 16, the next lift's
+// frame by 19 and a black screen by 26.
 constexpr double kMatchLimit = 8;
 
 constexpr int kDefaultRuns = 20;
