@@ -47,8 +47,8 @@ constexpr int kRegionWidth = player::kFrameSize.width() - 2 * player::kPictureAr
 constexpr int kRegionHeight = player::kFrameSize.height() - 2 * player::kPictureAreaEdge;
 // Xvfb answers an image of up to 64 KiB in well under a millisecond and a
 // whole 512 x 384 region in several, so each poll reads a few bands spread
-// over the picture; each band is a whole-window paint's worth of evidence,
-// since a paint reaches the server as one image.
+// over the picture.  A paint reaches the server as one image, so the bands
+// never show parts of two different frames.
 constexpr int kBands = 6;
 constexpr int kBandRows = 16;
 // Mean absolute difference per colour channel (0..255) under which the
@@ -65,9 +65,14 @@ constexpr auto kLoadedAfter = std::chrono::seconds(2);
 constexpr double kStartRatioGoal = 1.5;
 constexpr double kResidentGoalMiB = 150;
 
+// The program being measured, so that a failure does not leave it running.
+pid_t running = 0;
+
 [[noreturn]] void fail(const std::string &message)
 {
     std::fprintf(stderr, "startup_bench: %s\n", message.c_str());
+    if (running > 0)
+        kill(running, SIGKILL);
     std::exit(EXIT_FAILURE);
 }
 
@@ -169,6 +174,7 @@ pid_t spawn(const Program &program)
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         fail("cannot start " + program.argv[0] + ": " + std::strerror(error));
+    running = pid;
     return pid;
 }
 
@@ -176,6 +182,7 @@ void stop(pid_t pid)
 {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    running = 0;
 }
 
 struct Run {
@@ -201,13 +208,13 @@ Run firstFrame(ScreenReader &screen, const Program &program, pid_t &pid)
                 return run;
             }
         }
-        if (now - start > kFirstFrameTimeout) {
-            stop(pid);
+        if (now - start > kFirstFrameTimeout)
             fail(std::string(program.name) + " showed no first frame within the time limit (difference "
                  + std::to_string(difference(shown, program.firstFrames.front())) + ")");
-        }
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            running = 0;
             fail(std::string(program.name) + " ended before showing its first frame");
+        }
     }
 }
 
