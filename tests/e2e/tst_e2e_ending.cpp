@@ -66,7 +66,7 @@ void TestE2eEnding::endings()
     const qint64 pid = m_session->programPid();
     switch (ending) {
     case Ending::Escape:
-        QVERIFY(m_session->key(QStringLiteral("Escape")));
+        QVERIFY(m_session->keyDown(QStringLiteral("Escape")));
         break;
     case Ending::DoubleClick:
         QVERIFY(m_session->moveToInner(QPoint(300, 10)));

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <thread>
+
 using namespace e2e;
 using player::kFramesPerLift;
 
@@ -13,7 +15,46 @@ namespace {
 constexpr QPoint kOnEdge{1, 1}; // window pixel
 // Mouse-step mode shows a frame every 20 ms, so a stray step would show well within this.
 constexpr Duration kMouseStepStill = 300ms;
-constexpr Duration kPaceWatch = 1500ms;
+constexpr Duration kPaceWatch = 2s;
+constexpr Duration kScreenshotGap = 10ms;
+
+using Clock = std::chrono::steady_clock;
+
+// A recognised screenshot and the time around it.
+struct Sighting {
+    int entry;
+    Clock::time_point asked;
+    Clock::time_point got;
+};
+
+QList<Sighting> sightings(XSession &session, Duration duration)
+{
+    QList<Sighting> seen;
+    const auto started = Clock::now();
+    while (Clock::now() - started < duration) {
+        const auto asked = Clock::now();
+        const int entry = session.shownFrame().entry;
+        if (entry >= 0)
+            seen.append({entry, asked, Clock::now()});
+        std::this_thread::sleep_for(kScreenshotGap);
+    }
+    return seen;
+}
+
+// Successive sightings between which the picture moved on further than the
+// start pace could have moved it.  Counting these rather than changes keeps
+// the measure fair when a busy machine takes few screenshots.
+int outpaced(const QList<Sighting> &seen)
+{
+    int count = 0;
+    for (qsizetype i = 1; i < seen.size(); ++i) {
+        const auto between = seen[i].got - seen[i - 1].asked;
+        const auto most = between / kStartFrameTime + 1;
+        if (positionSteps({seen[i - 1].entry, seen[i].entry}).first() > most)
+            ++count;
+    }
+    return count;
+}
 
 QString describe(const QList<int> &entries)
 {
@@ -108,19 +149,23 @@ void TestE2ePointer::mouseStepStopsRunAndClickResumesIt()
 
 void TestE2ePointer::motionSetsPace()
 {
-    // Changes over the watch, not counting the frame it starts on.
-    const auto changes = [](const QList<int> &seen) { return std::max<qsizetype>(seen.size() - 1, 0); };
-    const qsizetype atStartPace = changes(m_session->watch(kPaceWatch));
-    const qsizetype startPaceMost = kPaceWatch / kStartFrameTime + 1;
-    QVERIFY2(atStartPace >= 2 && atStartPace <= startPaceMost, qPrintable(QString::number(atStartPace)));
+    const QList<Sighting> atStartPace = sightings(*m_session, kPaceWatch);
+    QVERIFY2(atStartPace.size() >= 2, "too few screenshots recognised");
+    QCOMPARE(outpaced(atStartPace), 0);
+    QVERIFY2(atStartPace.first().entry != atStartPace.last().entry, "the start-up run does not move");
 
-    // Near the top-left corner a frame waits a few microseconds: every
-    // screenshot finds a new one.
-    constexpr int kFasterFactor = 3;
+    // Near the top-left corner a frame waits a few microseconds, so between
+    // two screenshots the picture lands anywhere in the lift, and only a few
+    // of the 24 positions are within the start pace's reach.
+    constexpr int kFewestPairs = 6;
     QVERIFY(m_session->moveToInner(QPoint(10, 10)));
-    const qsizetype nearCorner = changes(m_session->watch(kPaceWatch));
-    QVERIFY2(nearCorner >= kFasterFactor * startPaceMost,
-             qPrintable(QStringLiteral("%1 changes at the start pace, %2 near the corner").arg(atStartPace).arg(nearCorner)));
+    const QList<Sighting> nearCorner = sightings(*m_session, kPaceWatch);
+    const qsizetype pairs = nearCorner.size() - 1;
+    QVERIFY2(pairs >= kFewestPairs, "too few screenshots recognised");
+    QVERIFY2(outpaced(nearCorner) * 3 >= pairs,
+             qPrintable(QStringLiteral("%1 of %2 screenshot pairs outpace the start pace")
+                            .arg(outpaced(nearCorner))
+                            .arg(pairs)));
 }
 
 QTEST_GUILESS_MAIN(TestE2ePointer)

@@ -122,7 +122,7 @@ void TestE2eStorm::randomInput()
 
     const std::optional<int> still = session.standStill();
     QVERIFY2(still, qPrintable(QStringLiteral("not standing still after: ") + storm.tail()));
-    QVERIFY(session.key(QStringLiteral("Escape")));
+    QVERIFY(session.keyDown(QStringLiteral("Escape")));
     QVERIFY2(session.waitForProgramEnd(2s), "Esc did not end the program");
     QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
     QCOMPARE(session.program().exitCode(), 0);

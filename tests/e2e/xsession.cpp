@@ -361,6 +361,11 @@ bool XSession::key(const QStringList &keysyms)
                    + keysyms);
 }
 
+bool XSession::keyDown(const QString &keysym)
+{
+    return xdotool({QStringLiteral("keydown"), QStringLiteral("--window"), QString::number(m_window), keysym});
+}
+
 bool XSession::moveTo(QPoint windowPixel)
 {
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(m_window),

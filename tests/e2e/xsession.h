@@ -98,6 +98,9 @@ public:
     bool xdotool(const QStringList &arguments);
     bool key(const QString &keysym) { return key(QStringList{keysym}); }
     bool key(const QStringList &keysyms);
+    // The press alone: a program that ends on it may be gone before a
+    // release could reach its window.
+    bool keyDown(const QString &keysym);
     bool moveTo(QPoint windowPixel);
     bool moveToInner(QPoint innerPixel) { return moveTo(innerPixel + kShownTopLeft); }
     // Somewhere on the screen outside the window.
