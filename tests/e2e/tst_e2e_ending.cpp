@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <memory>
+
 #include <csignal>
 
 using namespace e2e;

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 using namespace e2e;
 using player::kFramesPerLift;
 
@@ -15,14 +17,6 @@ int stepped(int entry, int steps)
     const int lift = entry / kFramesPerLift;
     const int position = ((entry % kFramesPerLift + steps) % kFramesPerLift + kFramesPerLift) % kFramesPerLift;
     return lift * kFramesPerLift + position;
-}
-
-QString describe(const QList<int> &entries)
-{
-    QStringList text;
-    for (int entry : entries)
-        text << QString::number(entry);
-    return text.join(QLatin1Char(' '));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <memory>
 #include <thread>
 
 using namespace e2e;
@@ -54,14 +55,6 @@ int outpaced(const QList<Sighting> &seen)
             ++count;
     }
     return count;
-}
-
-QString describe(const QList<int> &entries)
-{
-    QStringList text;
-    for (int entry : entries)
-        text << QString::number(entry);
-    return text.join(QLatin1Char(' '));
 }
 
 } // namespace

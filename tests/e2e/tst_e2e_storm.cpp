@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <random>
+#include <thread>
 
 using namespace e2e;
 

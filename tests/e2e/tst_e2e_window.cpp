@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 using namespace e2e;
 
 class TestE2eWindow : public QObject {
@@ -34,13 +36,7 @@ void TestE2eWindow::firstFrame()
     // Frame 0 appears while the table loads and frame 1 a moment later; a
     // slow machine may let a few more pass before the first screenshot.
     constexpr int kLastEarlyFrame = 3;
-    const FrameMatch first = [&] {
-        FrameMatch match;
-        const auto started = std::chrono::steady_clock::now();
-        while (match.entry < 0 && std::chrono::steady_clock::now() - started < kReactionDeadline)
-            match = m_session->shownFrame();
-        return match;
-    }();
+    const FrameMatch first = m_session->waitForRecognisedFrame();
     QVERIFY2(first.entry >= 0 && first.entry <= kLastEarlyFrame,
              qPrintable(QStringLiteral("entry %1, distance %2, runner-up %3")
                             .arg(first.entry)

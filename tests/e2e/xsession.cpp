@@ -4,7 +4,6 @@
 #include "state.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 
@@ -57,6 +56,7 @@ int recordXError(Display *, XErrorEvent *event)
     return 0;
 }
 
+// Xlib ends the process after this; the children follow by their death signal.
 int onLostConnection(Display *)
 {
     std::fputs("e2e: lost the connection to the X server\n", stderr);
@@ -372,19 +372,6 @@ bool XSession::moveTo(QPoint windowPixel)
                     QString::number(windowPixel.x()), QString::number(windowPixel.y())});
 }
 
-bool XSession::moveOffWindow()
-{
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    XTranslateCoordinates(m_x, m_window, DefaultRootWindow(m_x), 0, 0, &x, &y, &child);
-    const QRect window(QPoint(x, y), windowSize());
-    QPoint away(kScreenSize.width() - 1, kScreenSize.height() - 1);
-    if (window.contains(away))
-        away = QPoint(0, 0);
-    return xdotool({QStringLiteral("mousemove"), QString::number(away.x()), QString::number(away.y())});
-}
-
 bool XSession::click()
 {
     return xdotool({QStringLiteral("click"), QStringLiteral("1")});
@@ -409,7 +396,6 @@ QImage XSession::grab()
 {
     if (!m_x || !m_window)
         return {};
-    lastXError = 0;
     XImage *image = XGetImage(m_x, m_window, kShownTopLeft.x(), kShownTopLeft.y(),
                               static_cast<unsigned int>(kShownSize.width()),
                               static_cast<unsigned int>(kShownSize.height()), AllPlanes, ZPixmap);
@@ -445,13 +431,13 @@ int XSession::waitForFrame(int entry, Duration deadline)
     }
 }
 
-int XSession::waitForAnyFrame(Duration deadline)
+FrameMatch XSession::waitForRecognisedFrame(Duration deadline)
 {
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
-        const int seen = shownFrame().entry;
-        if (seen >= 0 || pastDeadline(started, deadline))
-            return seen;
+        const FrameMatch match = shownFrame();
+        if (match.entry >= 0 || pastDeadline(started, deadline))
+            return match;
         std::this_thread::sleep_for(kPollInterval);
     }
 }
@@ -538,6 +524,14 @@ QList<pid_t> childProcesses()
             children << pid;
     }
     return children;
+}
+
+QString describe(const QList<int> &entries)
+{
+    QStringList text;
+    for (int entry : entries)
+        text << QString::number(entry);
+    return text.join(QLatin1Char(' '));
 }
 
 QList<int> positionSteps(const QList<int> &entries)

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -40,8 +39,8 @@ inline constexpr Duration kStillTime = 1000ms;
 // Which frame a screenshot shows.
 struct FrameMatch {
     int entry = -1;          // frame table entry, -1 when none is clearly the one
-    double distance = 0;     // mean absolute difference per colour channel, 0..255
-    double runnerUpDistance = 0;
+    double distance = 0;     // to the best frame: mean absolute difference per colour channel, 0..255
+    double runnerUpDistance = 0; // to the second best, on the sampled pixels
 };
 
 // The committed pictures, decoded the way the program decodes them.
@@ -50,7 +49,6 @@ public:
     static const FrameCatalogue &instance();
     // Compares the shown region with every frame's visible part.
     FrameMatch match(const QImage &shown) const;
-    const QImage &frame(int entry) const { return m_frames.at(entry); }
 
 private:
     FrameCatalogue();
@@ -103,8 +101,6 @@ public:
     bool keyDown(const QString &keysym);
     bool moveTo(QPoint windowPixel);
     bool moveToInner(QPoint innerPixel) { return moveTo(innerPixel + kShownTopLeft); }
-    // Somewhere on the screen outside the window.
-    bool moveOffWindow();
     bool click();
     // A WM_DELETE_WINDOW request, as a window manager sends it.
     bool sendCloseRequest();
@@ -114,8 +110,8 @@ public:
     FrameMatch shownFrame();
     // Polls until the shown frame is `entry`; the last entry seen otherwise.
     int waitForFrame(int entry, Duration deadline = kReactionDeadline);
-    // Polls until some frame is recognised; -1 at the deadline.
-    int waitForAnyFrame(Duration deadline = kReactionDeadline);
+    // Polls until some frame is recognised; the last match at the deadline.
+    FrameMatch waitForRecognisedFrame(Duration deadline = kReactionDeadline);
     // Polls until one frame has stayed on screen for `still`; nothing at the deadline.
     std::optional<int> waitForStill(Duration still = kStillTime, Duration deadline = 3 * kReactionDeadline);
     // "/" and the frame it stands still at.
@@ -145,6 +141,9 @@ private:
 
 // Processes whose parent is this test process.
 QList<pid_t> childProcesses();
+
+// Entries as text, for failure messages.
+QString describe(const QList<int> &entries);
 
 // Steps of lift position between successive entries, each in 0..23.
 QList<int> positionSteps(const QList<int> &entries);
