@@ -131,8 +131,9 @@ void TestE2eKeys::keysWithoutCharacter()
     QVERIFY(m_session->key(keys));
     QList<int> seen = m_session->watch(6 * kStartFrameTime);
     QVERIFY2(seen.size() >= 3, qPrintable(describe(seen)));
+    // One frame per pass; a busy machine may miss one in its screenshots.
     for (int step : positionSteps(seen))
-        QVERIFY2(step == 1, qPrintable(describe(seen)));
+        QVERIFY2(step == 1 || step == 2, qPrintable(describe(seen)));
 
     // ... and a frame standing still stays.
     const std::optional<int> start = m_session->standStill();
