@@ -76,7 +76,7 @@ QImage decodeJpeg(QByteArrayView data)
     return image;
 }
 
-std::vector<QImage> decodeAll(std::span<const QByteArrayView> files)
+std::vector<QImage> decodeAll(std::span<const QByteArrayView> files, unsigned threads)
 {
     std::vector<QImage> images(files.size());
     if (files.empty())
@@ -86,9 +86,9 @@ std::vector<QImage> decodeAll(std::span<const QByteArrayView> files)
         for (std::size_t i = next++; i < files.size(); i = next++)
             images[i] = decodeJpeg(files[i]);
     };
-    const auto threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, files.size());
+    const auto workers = std::clamp<std::size_t>(threads, 1, files.size());
     std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
+    for (std::size_t t = 1; t < workers; ++t)
         pool.emplace_back(worker);
     worker();
     pool.clear();

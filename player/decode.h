@@ -12,8 +12,8 @@ namespace player {
 // not a JPEG that can be decoded.
 QImage decodeJpeg(QByteArrayView data);
 
-// Decodes every file, spread over the machine's cores.  Entry i of the result
-// is file i, null where that file failed.
-std::vector<QImage> decodeAll(std::span<const QByteArrayView> files);
+// Decodes every file on `threads` threads, the caller's among them.  Entry i
+// of the result is file i, null where that file failed.
+std::vector<QImage> decodeAll(std::span<const QByteArrayView> files, unsigned threads);
 
 } // namespace player

@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include <chrono>
+#include <utility>
 
 namespace player {
 
@@ -35,9 +36,10 @@ std::array<int, kFrameCount> holderCreationOrder()
 
 } // namespace
 
-Form1::Form1(std::span<const QImage> pictures, Runtime &runtime)
+Form1::Form1(PictureSource pictures, Runtime &runtime)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Picture1(new PictureBox(this)),
+      m_pictures(std::move(pictures)),
       m_runtime(runtime)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -47,16 +49,26 @@ Form1::Form1(std::span<const QImage> pictures, Runtime &runtime)
 
     const QPoint innerTopLeft = Picture1->contentsRect().topLeft();
     for (int number : holderCreationOrder()) {
-        const auto index = static_cast<std::size_t>(number - 1);
-        if (index >= pictures.size() || pictures[index].isNull())
-            m_runtime.error(QStringLiteral("the picture of %1 could not be decoded").arg(holderName(number)));
         auto *holder = new QLabel(Picture1);
         holder->setObjectName(holderName(number));
         holder->setGeometry(QRect(innerTopLeft, kFrameSize));
-        holder->setPixmap(QPixmap::fromImage(pictures[index]));
         holder->hide();
     }
     Picture1->setFocus();
+}
+
+void Form1::givePicturesToHolders()
+{
+    if (!m_pictures)
+        return;
+    const std::vector<QImage> pictures = std::exchange(m_pictures, nullptr)();
+    for (int number = 1; number <= kFrameCount; ++number) {
+        const auto index = static_cast<std::size_t>(number - 1);
+        if (index >= pictures.size() || pictures[index].isNull())
+            m_runtime.error(QStringLiteral("the picture of %1 could not be decoded").arg(holderName(number)));
+        auto *holder = Picture1->findChild<QLabel *>(holderName(number), Qt::FindDirectChildrenOnly);
+        holder->setPixmap(QPixmap::fromImage(pictures[index]));
+    }
 }
 
 void Form1::mainRoutine()
@@ -71,6 +83,7 @@ void Form1::mainRoutine()
 
 void Form1::load()
 {
+    givePicturesToHolders();
     for (int entry = 0; entry < kFrameCount; ++entry) {
         const auto *holder = Picture1->findChild<QLabel *>(holderName(entry + 1), Qt::FindDirectChildrenOnly);
         const QPixmap picture = holder ? holder->pixmap() : QPixmap();

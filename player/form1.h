@@ -8,7 +8,8 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
+#include <functional>
+#include <vector>
 
 namespace player {
 
@@ -28,9 +29,12 @@ inline constexpr int kPictureAreaEdge = 2; // sunken edge, pixels on each side
 class Form1 : public QWidget, public State {
     Q_OBJECT
 public:
-    // `pictures` holds the decoded frame pictures, ImageN's at index N - 1.
-    // A missing or null picture is a run-time error.
-    Form1(std::span<const QImage> pictures, Runtime &runtime);
+    // Gives the decoded frame pictures, ImageN's at index N - 1, null where
+    // one could not be decoded.  Called once, when loading starts, so the
+    // pictures may still be decoding while the window comes up.
+    using PictureSource = std::function<std::vector<QImage>()>;
+
+    Form1(PictureSource pictures, Runtime &runtime);
 
     PictureBox *const Picture1;
 
@@ -59,10 +63,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void givePicturesToHolders();
     void endSequence();
     void showFrame(int entry);
 
     std::array<QPixmap, kFrameCount> frames;
+    PictureSource m_pictures;
     Runtime &m_runtime;
     bool m_mainRoutineStarted = false;
 };

@@ -132,7 +132,7 @@ void TestForm1::init()
 {
     m_pictures = colouredPictures();
     m_runtime = std::make_unique<TestRuntime>();
-    m_form = std::make_unique<Form1>(m_pictures, *m_runtime);
+    m_form = std::make_unique<Form1>([this] { return m_pictures; }, *m_runtime);
 }
 
 void TestForm1::cleanup()
@@ -193,6 +193,11 @@ void TestForm1::holders()
         QVERIFY2(holder, qPrintable(QString::number(number)));
         QVERIFY(holder->isHidden());
         QCOMPARE(holder->geometry(), QRect(2, 2, 512, 384));
+    }
+    // They receive their pictures when loading starts.
+    m_form->load();
+    for (int number = 1; number <= kFrameCount; ++number) {
+        const auto *holder = m_form->Picture1->findChild<QLabel *>(QStringLiteral("Image%1").arg(number));
         QCOMPARE(holder->pixmap().toImage().pixel(0, 0), colourOf(number - 1));
     }
 }
@@ -251,18 +256,22 @@ void TestForm1::loadProcessesEventsAfterEachEntry()
 
 void TestForm1::undecodablePictureIsAnError()
 {
+    // A picture that failed, or one missing: loading stops before anything
+    // is stored, shown or processed.
     std::vector<QImage> pictures = colouredPictures();
     pictures[4] = QImage();
-    TestRuntime runtime;
-    QVERIFY_THROWS_EXCEPTION(RuntimeError, Form1(pictures, runtime));
-    QCOMPARE(runtime.errors.size(), 1);
-    QVERIFY(runtime.errors.first().contains(QLatin1String("Image5")));
-    QCOMPARE(runtime.processed, 0);
-
-    pictures.pop_back();
-    TestRuntime shortRuntime;
-    QVERIFY_THROWS_EXCEPTION(RuntimeError, Form1(pictures, shortRuntime));
-    QVERIFY(shortRuntime.errors.first().contains(QLatin1String("Image72")));
+    std::vector<QImage> tooFew = colouredPictures();
+    tooFew.pop_back();
+    for (auto [given, holder] : {std::pair{&pictures, "Image5"}, std::pair{&tooFew, "Image72"}}) {
+        TestRuntime runtime;
+        Form1 form([given] { return *given; }, runtime);
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, form.load());
+        QCOMPARE(runtime.errors.size(), 1);
+        QVERIFY(runtime.errors.first().contains(QLatin1String(holder)));
+        QCOMPARE(runtime.processed, 0);
+        QCOMPARE(form.shownEntry(), -1);
+        QVERIFY(form.frame(0).isNull());
+    }
 }
 
 void TestForm1::decodeRejectsBrokenFiles()
@@ -276,7 +285,7 @@ void TestForm1::decodeRejectsBrokenFiles()
     for (const QByteArray &file : broken)
         files.emplace_back(file);
 
-    const std::vector<QImage> decoded = decodeAll(files);
+    const std::vector<QImage> decoded = decodeAll(files, 3);
     QCOMPARE(decoded.size(), files.size());
     QCOMPARE(decoded[0].size(), kFrameSize);
     QCOMPARE(decoded[0].format(), QImage::Format_RGB32);
@@ -382,7 +391,7 @@ void TestForm1::keysDuringLoading()
 
     // Esc during loading ends it there: the rest of the table is never filled.
     TestRuntime runtime;
-    Form1 form(m_pictures, runtime);
+    Form1 form([this] { return m_pictures; }, runtime);
     runtime.beforeProcessing = [&](int number) {
         if (number == 3)
             QTest::keyClick(form.Picture1, Qt::Key_Escape);
