@@ -29,13 +29,13 @@ build() {
     local werror=OFF
     [[ -n ${CI:-} ]] && werror=ON
     cmake -S . -B build -G Ninja -DQUIMBRELAX_WERROR="$werror" >/dev/null
-    cmake --build build
+    cmake --build build "$@"
 }
 
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
-    build
+    build --target quimbrelax
     exec build/quimbrelax
     ;;
 test)

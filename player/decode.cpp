@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csetjmp>
-#include <cstdio>
+#include <cstdio> // jpeglib.h uses FILE without declaring it
 #include <thread>
 
 #include <jpeglib.h>
