@@ -144,11 +144,11 @@ int main(int argc, char *argv[])
     std::array<QByteArrayView, player::kFrameCount> files;
     for (int number = 1; number <= player::kFrameCount; ++number)
         files[static_cast<std::size_t>(number - 1)] = pictures::builtIn(number);
-    const std::vector<QImage> decoded = player::decodeAll(files, std::thread::hardware_concurrency());
+    std::vector<QImage> decoded = player::decodeAll(files, std::thread::hardware_concurrency());
 
     QApplication app(argc, argv);
     TimingRuntime runtime;
-    player::Form1 form([&] { return decoded; }, runtime);
+    player::Form1 form(std::move(decoded), runtime);
     form.show();
     const Clock::time_point shown = Clock::now();
     while (!form.windowHandle() || !form.windowHandle()->isExposed()) {

@@ -36,10 +36,9 @@ std::array<int, kFrameCount> holderCreationOrder()
 
 } // namespace
 
-Form1::Form1(PictureSource pictures, Runtime &runtime)
+Form1::Form1(std::vector<QImage> pictures, Runtime &runtime)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Picture1(new PictureBox(this)),
-      m_pictures(std::move(pictures)),
       m_runtime(runtime)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -55,19 +54,18 @@ Form1::Form1(PictureSource pictures, Runtime &runtime)
         holder->hide();
     }
     Picture1->setFocus();
+    givePicturesToHolders(std::move(pictures));
 }
 
-void Form1::givePicturesToHolders()
+void Form1::givePicturesToHolders(std::vector<QImage> pictures)
 {
-    if (!m_pictures)
-        return;
-    const std::vector<QImage> pictures = std::exchange(m_pictures, nullptr)();
     for (int number = 1; number <= kFrameCount; ++number) {
         const auto index = static_cast<std::size_t>(number - 1);
         if (index >= pictures.size() || pictures[index].isNull())
             m_runtime.error(QStringLiteral("the picture of %1 could not be decoded").arg(holderName(number)));
         auto *holder = Picture1->findChild<QLabel *>(holderName(number), Qt::FindDirectChildrenOnly);
-        holder->setPixmap(QPixmap::fromImage(pictures[index]));
+        // Moved, so the pixmap takes the decoded pixels without a copy.
+        holder->setPixmap(QPixmap::fromImage(std::move(pictures[index])));
     }
 }
 
@@ -83,7 +81,6 @@ void Form1::mainRoutine()
 
 void Form1::load()
 {
-    givePicturesToHolders();
     for (int entry = 0; entry < kFrameCount; ++entry) {
         const auto *holder = Picture1->findChild<QLabel *>(holderName(entry + 1), Qt::FindDirectChildrenOnly);
         const QPixmap picture = holder ? holder->pixmap() : QPixmap();

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace player {
@@ -29,12 +28,10 @@ inline constexpr int kPictureAreaEdge = 2; // sunken edge, pixels on each side
 class Form1 : public QWidget, public State {
     Q_OBJECT
 public:
-    // Gives the decoded frame pictures, ImageN's at index N - 1, null where
-    // one could not be decoded.  Called once, when loading starts, so the
-    // pictures may still be decoding while the window comes up.
-    using PictureSource = std::function<std::vector<QImage>()>;
-
-    Form1(PictureSource pictures, Runtime &runtime);
+    // Takes the decoded frame pictures, ImageN's at index N - 1, and gives
+    // each holder its own.  A picture that is missing or null (one that could
+    // not be decoded) is a run-time error before the window is ever shown.
+    Form1(std::vector<QImage> pictures, Runtime &runtime);
 
     PictureBox *const Picture1;
 
@@ -63,12 +60,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void givePicturesToHolders();
+    void givePicturesToHolders(std::vector<QImage> pictures);
     void endSequence();
     void showFrame(int entry);
 
     std::array<QPixmap, kFrameCount> frames;
-    PictureSource m_pictures;
     Runtime &m_runtime;
     bool m_mainRoutineStarted = false;
 };

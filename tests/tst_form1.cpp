@@ -1,6 +1,7 @@
 // The window with real Qt events on the offscreen platform.
 #include "decode.h"
 #include "form1.h"
+#include "pacing.h"
 #include "picturebox.h"
 #include "runtime.h"
 
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -99,6 +101,8 @@ private slots:
     void focusAtStart();
     void loadFillsTableByName();
     void loadProcessesEventsAfterEachEntry();
+    void delayWaitsThenProcessesOnce_data();
+    void delayWaitsThenProcessesOnce();
     void undecodablePictureIsAnError();
     void decodeRejectsBrokenFiles();
     void keysPassByPass();
@@ -132,7 +136,7 @@ void TestForm1::init()
 {
     m_pictures = colouredPictures();
     m_runtime = std::make_unique<TestRuntime>();
-    m_form = std::make_unique<Form1>([this] { return m_pictures; }, *m_runtime);
+    m_form = std::make_unique<Form1>(m_pictures, *m_runtime);
 }
 
 void TestForm1::cleanup()
@@ -254,23 +258,43 @@ void TestForm1::loadProcessesEventsAfterEachEntry()
     QCOMPARE(m_form->shownEntry(), 0);
 }
 
+void TestForm1::delayWaitsThenProcessesOnce_data()
+{
+    QTest::addColumn<float>("k");
+    QTest::newRow("mouse-step pace") << kMouseStepPace;
+    QTest::newRow("fractional") << 2.7f;
+    QTest::newRow("negative") << -5.0f;
+}
+
+void TestForm1::delayWaitsThenProcessesOnce()
+{
+    // Input that arrives during the wait is handled right after it, once.
+    QFETCH(float, k);
+    using Clock = std::chrono::steady_clock;
+    QList<Clock::time_point> processedAt;
+    m_runtime->beforeProcessing = [&](int) { processedAt << Clock::now(); };
+    m_form->k = k;
+    const Clock::time_point called = Clock::now();
+    m_form->delay();
+    QCOMPARE(processedAt.size(), 1);
+    QVERIFY(processedAt.first() >= called + waitTime(passCount(k)));
+}
+
 void TestForm1::undecodablePictureIsAnError()
 {
-    // A picture that failed, or one missing: loading stops before anything
-    // is stored, shown or processed.
+    // A picture that failed, or one missing: the window is never created, so
+    // it is never shown and the main routine never starts.
     std::vector<QImage> pictures = colouredPictures();
     pictures[4] = QImage();
     std::vector<QImage> tooFew = colouredPictures();
     tooFew.pop_back();
     for (auto [given, holder] : {std::pair{&pictures, "Image5"}, std::pair{&tooFew, "Image72"}}) {
         TestRuntime runtime;
-        Form1 form([given] { return *given; }, runtime);
-        QVERIFY_THROWS_EXCEPTION(RuntimeError, form.load());
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, Form1(*given, runtime));
         QCOMPARE(runtime.errors.size(), 1);
         QVERIFY(runtime.errors.first().contains(QLatin1String(holder)));
         QCOMPARE(runtime.processed, 0);
-        QCOMPARE(form.shownEntry(), -1);
-        QVERIFY(form.frame(0).isNull());
+        QCOMPARE(runtime.starts, 0);
     }
 }
 
@@ -391,7 +415,7 @@ void TestForm1::keysDuringLoading()
 
     // Esc during loading ends it there: the rest of the table is never filled.
     TestRuntime runtime;
-    Form1 form([this] { return m_pictures; }, runtime);
+    Form1 form(m_pictures, runtime);
     runtime.beforeProcessing = [&](int number) {
         if (number == 3)
             QTest::keyClick(form.Picture1, Qt::Key_Escape);
@@ -476,12 +500,15 @@ void TestForm1::clickTogglesModes_data()
     QTest::addColumn<QString>("before");   // keys that set up the run state
     QTest::addColumn<QList<int>>("inMode"); // entries shown after the first motion
     QTest::addColumn<QList<int>>("after");  // entries shown after the second click
+    // Entries shown after a "." that follows: it stops a restored run of a
+    // key in place and steps otherwise, so it shows whether the run flags came back.
+    QTest::addColumn<QList<int>>("afterStep");
 
     // From position 10 of lift 0; the first motion goes downward.
-    QTest::newRow("standing after a step") << "/" << QList<int>{10, 10} << QList<int>{10, 10};
-    QTest::newRow("forward run") << "+" << QList<int>{12, 12} << QList<int>{13, 14};
-    QTest::newRow("backward run") << "-" << QList<int>{8, 8} << QList<int>{7, 6};
-    QTest::newRow("start-up run") << "" << QList<int>{12, 12} << QList<int>{13, 14};
+    QTest::newRow("standing after a step") << "/" << QList<int>{10, 10} << QList<int>{10, 10} << QList<int>{11, 11};
+    QTest::newRow("forward run") << "+" << QList<int>{12, 12} << QList<int>{13, 14} << QList<int>{14, 14};
+    QTest::newRow("backward run") << "-" << QList<int>{8, 8} << QList<int>{7, 6} << QList<int>{6, 6};
+    QTest::newRow("start-up run") << "" << QList<int>{12, 12} << QList<int>{13, 14} << QList<int>{15, 15};
 }
 
 void TestForm1::clickTogglesModes()
@@ -497,6 +524,8 @@ void TestForm1::clickTogglesModes()
     QTEST(passes(2), "inMode");
     click();
     QTEST(passes(2), "after");
+    QTest::keyClick(m_form->Picture1, '.');
+    QTEST(passes(2), "afterStep");
 }
 
 void TestForm1::oneClickDuringLoading()

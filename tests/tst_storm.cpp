@@ -124,7 +124,7 @@ void TestStorm::stormKeepsToTheLifts()
         pictures.push_back(picture);
     }
     StormRuntime runtime;
-    Form1 form([&] { return pictures; }, runtime);
+    Form1 form(pictures, runtime);
     form.show();
     Storm storm(form);
 
