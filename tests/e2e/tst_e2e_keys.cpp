@@ -106,7 +106,7 @@ void TestE2eKeys::runs()
     const std::optional<int> stopped = m_session->waitForStill();
     QVERIFY(stopped);
     QVERIFY(*stopped < kFramesPerLift);
-    QVERIFY(m_session->programRunning());
+    QVERIFY2(m_session->programOk(), qPrintable(m_session->failure()));
 }
 
 void TestE2eKeys::lifts()
@@ -140,7 +140,7 @@ void TestE2eKeys::keysWithoutCharacter()
     QVERIFY(start);
     QVERIFY(m_session->key(keys));
     QCOMPARE(m_session->waitForStill(), start);
-    QVERIFY(m_session->programRunning());
+    QVERIFY2(m_session->programOk(), qPrintable(m_session->failure()));
 }
 
 QTEST_GUILESS_MAIN(TestE2eKeys)

@@ -32,7 +32,7 @@ QList<Sighting> sightings(XSession &session, Duration duration)
 {
     QList<Sighting> seen;
     const auto started = Clock::now();
-    while (Clock::now() - started < duration) {
+    while (Clock::now() - started < duration && session.programOk()) {
         const auto asked = Clock::now();
         const int entry = session.shownFrame().entry;
         if (entry >= 0)

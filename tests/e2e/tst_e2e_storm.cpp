@@ -116,7 +116,7 @@ void TestE2eStorm::randomInput()
     const auto started = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - started < kStormTime) {
         QVERIFY2(storm.act(), qPrintable(session.failure()));
-        QVERIFY2(session.programRunning(), qPrintable(QStringLiteral("ended after: ") + storm.tail()));
+        QVERIFY2(session.programOk(), qPrintable(session.failure() + QStringLiteral(", after: ") + storm.tail()));
         storm.pause();
     }
     qInfo("%lld random actions", static_cast<long long>(storm.actions()));

@@ -33,16 +33,16 @@ void TestE2eWindow::cleanup()
 
 void TestE2eWindow::firstFrame()
 {
-    // Frame 0 appears while the table loads and frame 1 a moment later; a
+    // Frame 0 appears with the window and frame 1 a moment later; a
     // slow machine may let a few more pass before the first screenshot.
     constexpr int kLastEarlyFrame = 3;
     const FrameMatch first = m_session->waitForRecognisedFrame();
+    QVERIFY2(m_session->programOk(), qPrintable(m_session->failure()));
     QVERIFY2(first.entry >= 0 && first.entry <= kLastEarlyFrame,
              qPrintable(QStringLiteral("entry %1, distance %2, runner-up %3")
                             .arg(first.entry)
                             .arg(first.distance)
                             .arg(first.runnerUpDistance)));
-    QVERIFY(m_session->programRunning());
 }
 
 void TestE2eWindow::captionAndSize()

@@ -174,6 +174,9 @@ XSession::~XSession()
 {
     stopProgram();
     stopServer();
+    const QByteArray errors = programErrors();
+    if (!errors.isEmpty())
+        std::fprintf(stderr, "e2e: the program's standard error:\n%s", errors.constData());
 }
 
 bool XSession::start()
@@ -188,6 +191,8 @@ bool XSession::startPlaying()
         return false;
     const auto started = std::chrono::steady_clock::now();
     while (shownFrame().entry < 1) {
+        if (!programOk())
+            return false;
         if (pastDeadline(started, kWindowDeadline)) {
             m_failure = QStringLiteral("the window shows no frame after the first");
             return false;
@@ -246,7 +251,9 @@ bool XSession::startProgram()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
     m_program.setProcessEnvironment(environment);
-    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    m_errorFile = m_runtimeDir.filePath(QStringLiteral("program-stderr"));
+    m_program.setStandardErrorFile(m_errorFile);
     m_program.setChildProcessModifier(dieWithParent);
     m_program.start(kExecutable, {});
     if (!m_program.waitForStarted(static_cast<int>(kServerStartDeadline.count()))) {
@@ -263,13 +270,14 @@ bool XSession::findWindow()
     const auto started = std::chrono::steady_clock::now();
     while (!pastDeadline(started, kWindowDeadline)) {
         m_window = findPidWindow(m_x, DefaultRootWindow(m_x), static_cast<unsigned long>(m_programPid), pidAtom);
+        // The program writes a run-time error out before its message box
+        // appears, so a window found here is the message box if an error
+        // has been written.
+        if (!programOk())
+            return false;
         if (m_window)
             return true;
-        if (m_program.waitForFinished(static_cast<int>(kPollInterval.count()))) {
-            m_failure = QStringLiteral("the program ended before showing its window (exit code %1)")
-                            .arg(m_program.exitCode());
-            return false;
-        }
+        std::this_thread::sleep_for(kPollInterval);
     }
     m_failure = QStringLiteral("no window of the program appeared on %1").arg(m_display);
     return false;
@@ -278,6 +286,35 @@ bool XSession::findWindow()
 bool XSession::programRunning()
 {
     return m_program.state() != QProcess::NotRunning && !m_program.waitForFinished(0);
+}
+
+bool XSession::programOk()
+{
+    if (m_programFailed)
+        return false;
+    const QByteArray errors = programErrors();
+    const qsizetype at = errors.indexOf("run-time error");
+    if (at >= 0) {
+        const qsizetype lineStart = errors.lastIndexOf('\n', at) + 1;
+        const qsizetype lineEnd = errors.indexOf('\n', at);
+        m_failure = QStringLiteral("the program reported: %1")
+                        .arg(QString::fromLocal8Bit(errors.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart)));
+    } else if (!programRunning()) {
+        m_failure = m_program.exitStatus() == QProcess::CrashExit
+            ? QStringLiteral("the program died of a signal")
+            : QStringLiteral("the program ended with exit code %1").arg(m_program.exitCode());
+    } else {
+        return true;
+    }
+    m_programFailed = true;
+    std::fprintf(stderr, "e2e: %s\n", qPrintable(m_failure));
+    return false;
+}
+
+QByteArray XSession::programErrors() const
+{
+    QFile file(m_errorFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool XSession::waitForProgramEnd(Duration deadline)
@@ -425,7 +462,7 @@ int XSession::waitForFrame(int entry, Duration deadline)
     int seen = -1;
     for (;;) {
         seen = shownFrame().entry;
-        if (seen == entry || pastDeadline(started, deadline))
+        if (seen == entry || !programOk() || pastDeadline(started, deadline))
             return seen;
         std::this_thread::sleep_for(kPollInterval);
     }
@@ -436,6 +473,8 @@ FrameMatch XSession::waitForRecognisedFrame(Duration deadline)
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
         const FrameMatch match = shownFrame();
+        if (!programOk())
+            return {};
         if (match.entry >= 0 || pastDeadline(started, deadline))
             return match;
         std::this_thread::sleep_for(kPollInterval);
@@ -447,7 +486,7 @@ std::optional<int> XSession::waitForStill(Duration still, Duration deadline)
     const auto started = std::chrono::steady_clock::now();
     auto since = started;
     int current = -1;
-    while (!pastDeadline(started, deadline)) {
+    while (!pastDeadline(started, deadline) && programOk()) {
         const auto now = std::chrono::steady_clock::now();
         const int seen = shownFrame().entry;
         if (seen != current) {
@@ -472,7 +511,7 @@ QList<int> XSession::watch(Duration duration)
 {
     QList<int> seen;
     const auto started = std::chrono::steady_clock::now();
-    while (!pastDeadline(started, duration)) {
+    while (!pastDeadline(started, duration) && programOk()) {
         const int entry = shownFrame().entry;
         if (entry >= 0 && (seen.isEmpty() || seen.last() != entry))
             seen << entry;

@@ -63,8 +63,8 @@ struct SizeHints {
 };
 
 // One Xvfb with no window manager and the program on it.  The destructor
-// ends both; if the test process itself dies, they get SIGTERM from the
-// kernel.
+// ends both and passes on what the program wrote to its standard error; if
+// the test process itself dies, they get SIGTERM from the kernel.
 class XSession {
 public:
     XSession();
@@ -84,6 +84,12 @@ public:
     qint64 programPid() const { return m_programPid; }
     qint64 serverPid() const { return m_serverPid; }
     bool programRunning();
+    // False once the program has reported a run-time error or has ended,
+    // which every wait below checks between screenshots so that a test of a
+    // broken program fails at once; failure() then says what happened.
+    bool programOk();
+    // What the program has written to its standard error so far.
+    QByteArray programErrors() const;
     // Waits for the program to end; false if it is still running at the deadline.
     bool waitForProgramEnd(Duration deadline);
 
@@ -129,6 +135,7 @@ private:
     void stopProgram();
 
     QTemporaryDir m_runtimeDir;
+    QString m_errorFile; // the program's standard error
     QProcess m_server;
     QProcess m_program;
     qint64 m_serverPid = 0;
@@ -137,6 +144,7 @@ private:
     _XDisplay *m_x = nullptr;
     unsigned long m_window = 0;
     QString m_failure;
+    bool m_programFailed = false;
 };
 
 // Processes whose parent is this test process.
