@@ -17,6 +17,7 @@ using namespace player;
 namespace {
 
 struct Outcome {
+    bool ran = false; // the child was started and waited for
     int exitStatus = -1;
     std::string stderrText;
 };
@@ -29,6 +30,11 @@ Outcome inChild(const std::function<void()> &body)
         return {};
     std::fflush(nullptr);
     const pid_t child = fork();
+    if (child < 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        return {};
+    }
     if (child == 0) {
         dup2(pipeEnds[1], STDERR_FILENO);
         close(pipeEnds[0]);
@@ -42,7 +48,9 @@ Outcome inChild(const std::function<void()> &body)
         outcome.stderrText.append(buffer, static_cast<std::size_t>(got));
     close(pipeEnds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    if (waitpid(child, &status, 0) != child)
+        return outcome;
+    outcome.ran = true;
     outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
 }
@@ -67,6 +75,7 @@ void TestRuntime::endRunsNothingMore()
         std::atexit(sayOnExit);
         QtRuntime().end();
     });
+    QVERIFY2(outcome.ran, "could not run the child process");
     QCOMPARE(outcome.exitStatus, 0);
     QCOMPARE(outcome.stderrText, std::string());
 }
@@ -89,6 +98,7 @@ void TestRuntime::errorIsReportedAndEnds()
         std::atexit(sayOnExit);
         QtRuntime().error(QStringLiteral("frame index 99 out of range"));
     });
+    QVERIFY2(outcome.ran, "could not run the child process");
     QCOMPARE(outcome.exitStatus, EXIT_FAILURE);
     QVERIFY2(outcome.stderrText.find("quimbrelax: run-time error: frame index 99 out of range\n") != std::string::npos,
              outcome.stderrText.c_str());
