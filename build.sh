@@ -6,10 +6,10 @@ cd "$(dirname "$0")"
 
 # To build: compiler, CMake, Qt 6 Widgets, libjpeg.
 build_packages=(g++ cmake ninja-build qt6-base-dev libjpeg62-turbo-dev)
-# To test: a real X server driven from outside (Xlib for screenshots and
-# close requests), the window's properties read back, the desktop entry
-# checked, the Debian package built; feh is the start-up benchmark's yardstick.
-test_packages=(xvfb xauth xdotool imagemagick x11-utils libx11-dev desktop-file-utils dpkg-dev file feh)
+# To test: a real X server (xauth for xvfb-run) driven by xdotool, Xlib for
+# screenshots and close requests, the desktop entry and icons checked, the
+# Debian package built; feh is the start-up benchmark's yardstick.
+test_packages=(xvfb xauth xdotool libx11-dev desktop-file-utils file dpkg-dev feh)
 
 install_missing() {
     local missing=() package
@@ -18,10 +18,16 @@ install_missing() {
     done
     ((${#missing[@]})) || return 0
     local sudo=()
-    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    if [[ $(id -u) -ne 0 ]]; then
+        command -v sudo >/dev/null \
+            || { echo "build.sh: installing ${missing[*]} needs root and there is no sudo; as root: apt-get install ${missing[*]}" >&2; exit 1; }
+        sudo -v || { echo "build.sh: sudo failed, so ${missing[*]} cannot be installed; as root: apt-get install ${missing[*]}" >&2; exit 1; }
+        sudo=(sudo)
+    fi
     echo "build.sh: installing ${missing[*]}" >&2
     "${sudo[@]}" apt-get update -qq || { echo "build.sh: apt-get update failed" >&2; exit 1; }
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
+    # sudo resets the environment, so the setting goes through env.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
         || { echo "build.sh: could not install ${missing[*]}" >&2; exit 1; }
 }
 
@@ -42,10 +48,11 @@ test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     build
     ctest --test-dir build --output-on-failure --timeout 600 -j "$(nproc)"
-    # The in-process tests again, under AddressSanitizer and UBSan.
+    # Again under AddressSanitizer and UBSan: the in-process tests, and the
+    # storm against the sanitized program on a real X server.
     cmake -S . -B build-asan -G Ninja -DQUIMBRELAX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build-asan --target quimbrelax_inprocess_tests
-    ctest --test-dir build-asan -L inprocess --output-on-failure --timeout 600 -j "$(nproc)"
+    cmake --build build-asan --target quimbrelax_sanitized_tests
+    ctest --test-dir build-asan -L sanitized --output-on-failure --timeout 600 -j "$(nproc)"
     ;;
 *)
     echo "usage: $0 run|test" >&2

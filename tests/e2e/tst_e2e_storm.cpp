@@ -115,8 +115,10 @@ void TestE2eStorm::randomInput()
     Storm storm(session);
     const auto started = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - started < kStormTime) {
-        QVERIFY2(storm.act(), qPrintable(session.failure()));
+        // An action fails when the program has gone; that is the failure to report.
+        const bool acted = storm.act();
         QVERIFY2(session.programOk(), qPrintable(session.failure() + QStringLiteral(", after: ") + storm.tail()));
+        QVERIFY2(acted, qPrintable(session.failure()));
         storm.pause();
     }
     qInfo("%lld random actions", static_cast<long long>(storm.actions()));
