@@ -544,6 +544,11 @@ void XSession::stopServer()
     }
 }
 
+QString executable()
+{
+    return kExecutable;
+}
+
 QList<pid_t> childProcesses()
 {
     QList<pid_t> children;

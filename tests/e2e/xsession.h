@@ -147,6 +147,9 @@ private:
     bool m_programFailed = false;
 };
 
+// The program under test.
+QString executable();
+
 // Processes whose parent is this test process.
 QList<pid_t> childProcesses();
 
