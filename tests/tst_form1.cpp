@@ -303,11 +303,15 @@ void TestForm1::decodeRejectsBrokenFiles()
     QImage source(kFrameSize, QImage::Format_RGB32);
     source.fill(qRgb(200, 30, 40));
     const QByteArray good = jpegFile(source);
+    const QByteArray other = jpegFile(colouredPictures()[7]);
     const QByteArray broken[] = {QByteArray(), QByteArray("not a picture"), good.left(good.size() / 2),
                                  good.left(2)};
+    // Good pictures on both sides of the broken ones, so that each must
+    // land in its own place.
     std::vector<QByteArrayView> files{good};
     for (const QByteArray &file : broken)
         files.emplace_back(file);
+    files.emplace_back(other);
 
     const std::vector<QImage> decoded = decodeAll(files, 3);
     QCOMPARE(decoded.size(), files.size());
@@ -315,7 +319,9 @@ void TestForm1::decodeRejectsBrokenFiles()
     QCOMPARE(decoded[0].format(), QImage::Format_RGB32);
     const QRgb centre = decoded[0].pixel(256, 192);
     QVERIFY(qAbs(qRed(centre) - 200) < 8 && qAbs(qGreen(centre) - 30) < 8 && qAbs(qBlue(centre) - 40) < 8);
-    for (std::size_t i = 1; i < decoded.size(); ++i)
+    QCOMPARE(decoded[0], decodeJpeg(good));
+    QCOMPARE(decoded.back(), decodeJpeg(other));
+    for (std::size_t i = 1; i + 1 < decoded.size(); ++i)
         QVERIFY2(decoded[i].isNull(), qPrintable(QString::number(i)));
 }
 
