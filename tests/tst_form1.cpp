@@ -197,11 +197,7 @@ void TestForm1::holders()
         QVERIFY2(holder, qPrintable(QString::number(number)));
         QVERIFY(holder->isHidden());
         QCOMPARE(holder->geometry(), QRect(2, 2, 512, 384));
-    }
-    // They receive their pictures when loading starts.
-    m_form->load();
-    for (int number = 1; number <= kFrameCount; ++number) {
-        const auto *holder = m_form->Picture1->findChild<QLabel *>(QStringLiteral("Image%1").arg(number));
+        // Each holds its picture from the window's creation on.
         QCOMPARE(holder->pixmap().toImage().pixel(0, 0), colourOf(number - 1));
     }
 }
