@@ -131,17 +131,15 @@ public:
         return new Arena(base, length + kHugePage, start);
     }
 
-    uchar *at(std::size_t offset) const { return m_start + offset; }
-
     // A picture on the arena's bytes from `offset` on; it keeps the arena mapped.
     QImage picture(std::size_t offset, QSize size)
     {
         ++m_users;
-        return QImage(at(offset), size.width(), size.height(), size.width() * kBytesPerPixel, QImage::Format_RGB32,
+        return QImage(m_start + offset, size.width(), size.height(), size.width() * kBytesPerPixel, QImage::Format_RGB32,
                       &Arena::release, this);
     }
 
-    // Gives up the creator's hold; the arena goes with the last picture.
+    // Gives up one hold, a picture's or the creator's; the arena goes with the last.
     static void release(void *arena)
     {
         auto *self = static_cast<Arena *>(arena);
